@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/dialog_view.h"
 #include "platform/window_system.h"
 
 namespace rezive::platform {
@@ -17,5 +18,11 @@ std::shared_ptr<Presenter> LoadDisplayPresenter();
 // The module is looked for in REZIVE_PRESENTER_DIR, else next to the library (or program) that
 // holds this code.
 std::shared_ptr<Presenter> LoadX11Presenter(const std::string& display, std::string* note);
+
+// The GTK dialog view when a display is configured (DISPLAY or WAYLAND_DISPLAY) and the module
+// starts, else null; one note on stderr when a display is configured but the module fails.
+std::shared_ptr<DialogView> LoadDisplayDialogView();
+// Loads the GTK dialog module and starts its toolkit; null with the reason in *note.
+std::shared_ptr<DialogView> LoadGtkDialogView(std::string* note);
 
 }  // namespace rezive::platform

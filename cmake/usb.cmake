@@ -51,4 +51,7 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/udev/70-rezive-usb.rules.in ${REZ
 # udev reads rules from <prefix>/lib/udev/rules.d for packaged rules; a local install into
 # /usr/local needs the file copied to /etc/udev/rules.d (the README says so).
 set(REZIVE_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING "Where cmake --install puts the udev rule (relative to the prefix, or absolute)")
-install(FILES ${REZIVE_UDEV_RULES_FILE} DESTINATION ${REZIVE_UDEV_RULES_DIR})
+# With it, the rule that gives the video group the kernel driver's device nodes.
+install(FILES ${REZIVE_UDEV_RULES_FILE}
+  ${PROJECT_SOURCE_DIR}/packaging/udev/60-rezive-417dir-kernel-driver.rules
+  DESTINATION ${REZIVE_UDEV_RULES_DIR})

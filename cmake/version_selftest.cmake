@@ -12,7 +12,7 @@ set(HEADER "#define RZ_DLL_VERSION_MAJOR 1\n#define RZ_SDK_VERSION_MAJOR 1 /**< 
 set(BASE_FILES
   "include/ReziveSdk.h|${HEADER}"
   "python/pyproject.toml|[project]\nname = \"rezive\"\nversion = \"1.4.2\"\n"
-  "python/build_backend/wheel_backend.py|NAME = \"rezive\"\nVERSION = \"1.4.2\"\n"
+  "debian/changelog|rezive-sdk (1.4.2) unstable\n\n  * x\n\nrezive-sdk (1.3.0) unstable\n"
   "python/rezive/__init__.py|from .camera import Camera\n\n__version__ = \"1.4.2\"\n")
 
 # name | project version | file replaced in the base tree | its text | what the report must say
@@ -26,7 +26,8 @@ set(CASES
   "header_without_patch|1.4.2|include/ReziveSdk.h|${header_no_patch}|(RZ_SDK_VERSION_PATCH), found 0"
   "header_patch_twice|1.4.2|include/ReziveSdk.h|${header_two_patch}|(RZ_SDK_VERSION_PATCH), found 2"
   "pyproject|1.4.2|python/pyproject.toml|version = \"1.4.1\"\n|pyproject.toml says the Python package version is 1.4.1"
-  "wheel|1.4.2|python/build_backend/wheel_backend.py|VERSION = \"1.3.0\"\n|wheel_backend.py says the wheel version is 1.3.0"
+  "changelog|1.4.2|debian/changelog|rezive-sdk (1.4.1) unstable\n|changelog says the Debian packages' version is 1.4.1"
+  "changelog_entry_not_first|1.4.2|debian/changelog|\nrezive-sdk (1.4.2) unstable\n|(the Debian packages' version), found 0"
   "package|1.4.2|python/rezive/__init__.py|__version__ = \"2.0.0\"\n|__init__.py says rezive.__version__ is 2.0.0"
   "package_missing|1.4.2|python/rezive/__init__.py|\"\"\"No version here.\"\"\"\n|(rezive.__version__), found 0")
 

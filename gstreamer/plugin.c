@@ -16,5 +16,5 @@ static gboolean plugin_init(GstPlugin* plugin) {
 }
 
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, rezive,
-                  "Sources of the 417DIR camera SDK", plugin_init, REZIVE_GST_VERSION, "Proprietary",
+                  "Sources of the 417DIR camera SDK", plugin_init, REZIVE_GST_VERSION, "MIT/X11",
                   "ReziveSdk", "ReziveSdk")

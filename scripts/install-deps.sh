@@ -19,7 +19,7 @@ packages=(
 # The rezivesrc GStreamer element and its tests (videoconvert, pngenc from -base; jpegenc,
 # matroskamux, and the README's vp8enc and webmmux from -good; gst-device-monitor-1.0 from
 # -base-apps for the device provider's), the rezive Python package and its tests, the Debian
-# package (dpkg-dev gives dpkg-shlibdeps, which works out the package's dependencies).
+# package (dpkg-dev: dpkg-buildpackage, and dpkg-gensymbols for the symbols file's test).
 packages+=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-base-apps
@@ -29,6 +29,11 @@ packages+=(
 # OpenCV reading the camera through rezivesrc: the Python example and its test (Debian's OpenCV
 # is built with GStreamer), and the C++ example (core and videoio only).
 packages+=(python3-opencv libopencv-core-dev libopencv-videoio-dev)
+# The Debian packages: debhelper with dh-python and pybuild (setuptools builds the Python
+# package's wheel), help2man for the manual page, lintian to check the packages and autopkgtest
+# to test them once installed.
+packages+=(debhelper dh-python python3-all python3-setuptools python3-wheel
+  pybuild-plugin-pyproject help2man lintian autopkgtest man-db file)
 # The HTML reference of the header (target `doc`), which CI builds with warnings as errors.
 packages+=(doxygen)
 missing=()

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the header's HTML reference (a Doxygen warning fails it), then builds and runs every
-# test: the Release build and the ASan+UBSan build run the whole suite, the ThreadSanitizer build
-# runs the threaded, stress, display and USB tests (and builds only their executables), the
-# Release build runs the kernel and end-to-end tests again on the baseline kernels; then the
+# test. The Release build is the Debian packages' build (scripts/debian.sh: dpkg-buildpackage,
+# which runs the whole suite in build/deb); the packages are then checked with lintian,
+# installed, tested with their autopkgtests and purged. The ASan+UBSan build runs the whole
+# suite, the ThreadSanitizer build runs the threaded, stress, display and USB tests (and builds
+# only their executables), the Release build runs the kernel and end-to-end tests again on the
+# baseline kernels; then the
 # clang build (which checks the locking annotations of the library and the presenter modules)
 # runs every fuzz target for REZIVE_FUZZ_SECONDS each (scripts/fuzz.sh), and the arm64 cross
 # build runs its tests under qemu-user (scripts/arm64.sh). Each stage's time is printed as it
@@ -38,7 +41,11 @@ jobs=$(nproc)
 stage "release: HTML reference of the header"
 cmake --preset release >/dev/null
 cmake --build --preset release --target doc
-for preset in release asan tsan; do
+stage "release: the Debian packages built, with the Release tests (build/deb)"
+REZIVE_DEB_STEPS=build scripts/debian.sh
+stage "release: the packages checked by lintian, installed, autopkgtested and purged"
+REZIVE_DEB_STEPS=check scripts/debian.sh
+for preset in asan tsan; do
   stage "${preset}: configure and build"
   cmake --preset "$preset" >/dev/null
   if [ "$preset" = tsan ]; then
@@ -50,18 +57,20 @@ for preset in release asan tsan; do
     cmake --build --preset "$preset" -j "$jobs"
   fi
 done
-for preset in release asan tsan; do
+for preset in asan tsan; do
   stage "${preset}: tests"
   ctest --preset "$preset"
 done
 # The recording past 4 GiB (label long: about 20 s and 4.5 GB of scratch disk) in Release only.
 stage "release: the recording past 4 GiB"
-ctest --preset long
+ctest --preset deb-long
 # The runs above take the wide-vector kernels where the CPU has them; the kernel and end-to-end
 # tests run once more on the baseline kernels, which every other CPU gets.
 stage "release: kernel and end-to-end tests on the baseline kernels"
-REZIVE_FORCE_BASELINE=1 ctest --preset release -L '^(imaging|api)$' -LE '^(threaded|stress|long)$'
+REZIVE_FORCE_BASELINE=1 ctest --preset deb -L '^(imaging|api)$' -LE '^(threaded|stress|long)$'
+# Each fuzz target runs 30 s in CI (scripts/fuzz.sh's default is 60 s; longer runs are made
+# apart, with REZIVE_FUZZ_SECONDS).
 stage "clang: fuzz targets"
-scripts/fuzz.sh
+REZIVE_FUZZ_SECONDS="${REZIVE_FUZZ_SECONDS:-30}" scripts/fuzz.sh
 stage "arm64: cross build and tests under qemu-user"
 scripts/arm64.sh

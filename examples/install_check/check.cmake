@@ -68,6 +68,10 @@ if(NOT EXISTS ${WORK}/cmake-package.png)
   message(FATAL_ERROR "the find_package build wrote no image")
 endif()
 
-# 3. The installed tool finds its library through its run path.
+# 3. The installed tool finds its library through its run path; a build without install run
+# paths (the Debian packages', whose library is in the system's folder) is given the folder.
+if(SKIP_INSTALL_RPATH)
+  set(ENV{LD_LIBRARY_PATH} ${libdir})
+endif()
 run(${STAGE}/bin/rezive-cam --version)
 message(STATUS "installation in ${STAGE} builds and runs: ${last_output}")

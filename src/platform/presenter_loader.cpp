@@ -1,6 +1,7 @@
 #include "platform/presenter_loader.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,17 +16,27 @@ namespace {
 constexpr const char* kX11ModuleName = "rezive_presenter_x11.so";
 constexpr const char* kGtkModuleName = "rezive_presenter_gtk.so";
 
-std::string ModuleDirectory() {
-    if (const char* dir = std::getenv("REZIVE_PRESENTER_DIR"); dir != nullptr && *dir != '\0')
-        return dir;
+// The folder of the library (or program) that holds this code.
+std::string OwnDirectory() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ModuleDirectory), &info) != 0 &&
-        info.dli_fname != nullptr) {
+    if (dladdr(reinterpret_cast<void*>(&OwnDirectory), &info) != 0 && info.dli_fname != nullptr) {
         std::string path = info.dli_fname;
         const size_t slash = path.rfind('/');
         if (slash != std::string::npos) return path.substr(0, slash);
     }
     return ".";
+}
+
+// An installed library keeps its modules in a private folder beside it, named for its SONAME
+// version so that two major versions install side by side; a build tree has them right beside
+// the library.
+std::string ModulePath(const char* name) {
+    if (const char* dir = std::getenv("REZIVE_PRESENTER_DIR"); dir != nullptr && *dir != '\0')
+        return std::string(dir) + "/" + name;
+    const std::string own = OwnDirectory();
+    const std::string installed = own + "/" REZIVE_PRESENTER_SUBDIR "/" + name;
+    if (access(installed.c_str(), F_OK) == 0) return installed;
+    return own + "/" + name;
 }
 
 const PresenterHost& Host() {
@@ -36,7 +47,7 @@ const PresenterHost& Host() {
 // The module stays loaded for the life of the process: a presenter's thread may still be ending
 // when the last reference goes. Null with the reason in *note.
 void* OpenModule(const char* name, const char* symbol, void** entry, std::string* note) {
-    const std::string path = ModuleDirectory() + "/" + name;
+    const std::string path = ModulePath(name);
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* why = dlerror();

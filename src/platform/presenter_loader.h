@@ -15,8 +15,8 @@ namespace rezive::platform {
 std::shared_ptr<Presenter> LoadDisplayPresenter();
 
 // Loads the module and connects it to the given display; null with the reason in *note.
-// The module is looked for in REZIVE_PRESENTER_DIR, else next to the library (or program) that
-// holds this code.
+// The module is looked for in REZIVE_PRESENTER_DIR, else in the installed library's private
+// module folder beside it, else next to the library (or program) that holds this code.
 std::shared_ptr<Presenter> LoadX11Presenter(const std::string& display, std::string* note);
 
 // The GTK dialog view when a display is configured (DISPLAY or WAYLAND_DISPLAY) and the module

@@ -2,6 +2,7 @@
 frame iterator, releasing, files, and errors with their codes."""
 
 import os
+import shutil
 import subprocess
 import sys
 import textwrap
@@ -152,17 +153,32 @@ def test_save_and_record(tmp_path):
     assert header[:4] == b"RIFF" and header[8:] == b"AVI " and header[4:8] != b"\0\0\0\0"
 
 
-def test_pip_installs_the_package_offline(tmp_path):
-    source = os.path.join(os.path.dirname(rezive.__file__), "..")
-    pip = subprocess.run([sys.executable, "-m", "pip", "--version"], capture_output=True)
-    if pip.returncode != 0:
-        pytest.skip("pip is not installed")
-    subprocess.run([sys.executable, "-m", "pip", "wheel", "-q", "--no-index", "--no-deps",
-                    "-w", str(tmp_path), source], check=True, timeout=120,
-                   env=dict(os.environ, PIP_NO_INDEX="1"))
+def _builder():
+    """An interpreter with pip, setuptools and wheel: this one, or the system's."""
+    for python in (sys.executable, "/usr/bin/python3"):
+        probe = subprocess.run([python, "-c", "import setuptools, wheel, pip"],
+                               capture_output=True)
+        if probe.returncode == 0:
+            return python
+    pytest.skip("no interpreter here has pip, setuptools and wheel")
+
+
+def test_pip_builds_the_wheel_offline_with_setuptools(tmp_path):
+    # A copy of the source, so that the build's own files stay out of the tree.
+    source = tmp_path / "source"
+    shutil.copytree(os.path.join(os.path.dirname(rezive.__file__), ".."), source,
+                    ignore=shutil.ignore_patterns("__pycache__", "build", "*.egg-info"))
+    subprocess.run([_builder(), "-m", "pip", "wheel", "-q", "--no-index", "--no-deps",
+                    "--no-build-isolation", "-w", str(tmp_path), str(source)],
+                   check=True, timeout=120, env=dict(os.environ, PIP_NO_INDEX="1"))
     wheel = zipfile.ZipFile(next(tmp_path.glob("rezive-*.whl")))
     names = wheel.namelist()
-    metadata = f"rezive-{rezive.__version__}.dist-info/METADATA"
-    assert "rezive/camera.py" in names and metadata in names
-    assert {"rezive/stream.py", "rezive/stats.py", "rezive/py.typed"} <= set(names)
-    assert "Requires-Dist: numpy" in wheel.read(metadata).decode()
+    info = f"rezive-{rezive.__version__}.dist-info"
+    assert {"rezive/camera.py", "rezive/stream.py", "rezive/stats.py", "rezive/py.typed",
+            f"{info}/METADATA", f"{info}/LICENSE"} <= set(names)
+    metadata = wheel.read(f"{info}/METADATA").decode()
+    for line in ("Requires-Dist: numpy", "License: MIT",
+                 "Classifier: License :: OSI Approved :: MIT License",
+                 "Classifier: Typing :: Typed"):
+        assert line in metadata.splitlines(), line
+    assert "MIT License" in wheel.read(f"{info}/LICENSE").decode()

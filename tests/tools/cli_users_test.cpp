@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,8 @@ TEST(CliUsersTest, UsersAndMissingSharedMemory) {
         EXPECT_EQ(WEXITSTATUS(status), c.status) << output;
         for (const std::string& text : c.expected) EXPECT_NE(output.find(text), std::string::npos) << text << "\n" << output;
         for (const std::string& text : c.forbidden) EXPECT_EQ(output.find(text), std::string::npos) << text << "\n" << output;
-        std::system(("rm -rf '" + dir + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
 }
 
